@@ -47,7 +47,7 @@ using test::Fault;
 using test::Receiver;
 
 constexpr int kSteps = 10;
-constexpr int kKillsInSteps = 7; // and one more once the faults are off
+constexpr int kKillsInSteps = 7;                                            // and one more once the faults are off
 constexpr const char* kIofAuthorization = "Basic aW9mLXVzZXI6aW9mLXBhc3M="; // iof-user:iof-pass
 
 std::uint64_t Seed() {
@@ -91,8 +91,7 @@ private:
 // quilo-serve on the event folder, stderr (its history) appended to a log.
 class Serve {
 public:
-    Serve(std::string folder, std::string log, const std::string& zone)
-        : folder_(std::move(folder)), log_(std::move(log)) {
+    Serve(std::string folder, std::string log, const std::string& zone) : folder_(std::move(folder)), log_(std::move(log)) {
         for (char** e = environ; *e; ++e)
             if (std::string_view(*e).rfind("TZ=", 0) != 0) env_.push_back(*e);
         env_.push_back("TZ=" + zone);
@@ -100,7 +99,7 @@ public:
     ~Serve() { Kill(); }
 
     void Start() {
-        std::vector<std::string> args = {QUILO_SERVE_EXE, "--port", "0", "--address", "127.0.0.1", "--outbox",
+        std::vector<std::string> args = {QUILO_SERVE_EXE,     "--port", "0", "--address", "127.0.0.1", "--outbox",
                                          folder_ + "/Outbox", folder_};
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
@@ -233,8 +232,8 @@ protected:
 };
 
 // The receiver's picture after every accepted body, and what went wrong on the way: a
-// diff record the receiver already held as it is (the sender's base was not the
-// receiver's), a body that is no document.
+// diff first, a diff record the receiver already held as it is (the sender's base was
+// not the receiver's), a body that is no document.
 struct Replay {
     test::MopReceiverModel model;
     std::vector<std::string> problems;
@@ -244,6 +243,7 @@ Replay ReplayMop(const std::vector<std::string>& accepted) {
     for (std::size_t i = 0; i < accepted.size(); ++i) {
         const std::string& body = accepted[i];
         if (Is(body, "MOPDiff")) {
+            if (i == 0) r.problems.push_back("the first body is a diff on nothing");
             test::MopReceiverModel diff;
             diff.Apply(body);
             for (const auto& [id, c] : diff.Competitors()) {
@@ -274,8 +274,8 @@ TEST_P(UploadKillTest, WhatTheReceiversHoldIsAFreshStartsAfterEveryKill) {
 
     // Three classes; clubs shared, one without; one absent; reads of every kind.
     const std::vector<std::vector<int>> courses = {{31, 32, 33}, {41, 42}, {51}};
-    Write("Control.dat", {"**:M21", "1:31", "2:32", "3:33", "99:100", "**:W21", "1:41", "2:42", "99:100", "**:M12", "1:51",
-                          "99:100"});
+    Write("Control.dat",
+          {"**:M21", "1:31", "2:32", "3:33", "99:100", "**:W21", "1:41", "2:42", "99:100", "**:M12", "1:51", "99:100"});
     const char* const clubs[] = {"東京OLC", "大阪OLC", "", "京都OLK", "横浜OC"};
     const char* const classNames[] = {"M21", "W21", "M12"};
     std::vector<std::string> startList, reads;
@@ -299,9 +299,9 @@ TEST_P(UploadKillTest, WhatTheReceiversHoldIsAFreshStartsAfterEveryKill) {
     Write("Startlst.dat", startList);
     Write("Change.dat", {"欠席/10005"});
     Write("Regnly.log", {});
-    Write("Quilo.ini", {"EventName=送信テスト大会", "EventDate=2026-12-06", "IofUploadUrl=" + iof.Url(),
-                        "IofUploadUser=iof-user", "IofUploadPassword=iof-pass", "MopUrl=" + mop.Url(),
-                        "MopCompetition=4711", "MopPassword=mop-pass"});
+    Write("Quilo.ini",
+          {"EventName=送信テスト大会", "EventDate=2026-12-06", "IofUploadUrl=" + iof.Url(), "IofUploadUser=iof-user",
+           "IofUploadPassword=iof-pass", "MopUrl=" + mop.Url(), "MopCompetition=4711", "MopPassword=mop-pass"});
     std::shuffle(reads.begin(), reads.end(), rng);
 
     std::vector<bool> killAfter(kSteps, false);
@@ -323,8 +323,9 @@ TEST_P(UploadKillTest, WhatTheReceiversHoldIsAFreshStartsAfterEveryKill) {
     };
     const auto kill = [&] {
         EXPECT_TRUE(serve.Kill()) << "quilo-serve ended by itself\n" << LogTail();
-        // The receiver sees the closed connections within its 20 ms tick.
-        std::this_thread::sleep_for(150ms);
+        // The receiver sees the closed connections within its 20 ms tick (a busy machine
+        // given ten of them): what it records after this belongs to the next run.
+        std::this_thread::sleep_for(250ms);
         const std::vector<test::ReceivedRequest> requests = mop.Requests();
         Life& life = lives.back();
         life.to = requests.size();
@@ -409,8 +410,9 @@ TEST_P(UploadKillTest, WhatTheReceiversHoldIsAFreshStartsAfterEveryKill) {
     EXPECT_EQ(OneWaitingEach(), "");
     EXPECT_EQ(FolderAsWritten(), "");
     EXPECT_EQ(lives.size(), static_cast<std::size_t>(kKillsInSteps + 2));
-    std::cout << "[ seed " << seed << " ] " << lives.size() - 1 << " kills, " << mopRequests.size() << " MOP and "
-              << iofRequests.size() << " IOF requests, "
+    const auto cut = std::count_if(lives.begin(), lives.end(), [](const Life& l) { return l.cut; });
+    std::cout << "[ seed " << seed << " ] " << lives.size() - 1 << " kills (" << cut << " with a MOP message in flight), "
+              << mopRequests.size() << " MOP and " << iofRequests.size() << " IOF requests, "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()
               << " ms\n";
 }
